@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QString>
+
+namespace kv {
+
+// Where the production record lives, parsed from a connection setting:
+//   sqlite:PATH                        (sqlite: alone is the default file)
+//   postgresql://USER:PASSWORD@HOST:PORT/DATABASE
+//   postgresql:///DATABASE?host=/run/socket-folder&port=5433&user=NAME
+// A host that starts with "/" is the folder of the server's Unix socket.
+struct RecordUrl {
+    enum class Backend { Sqlite, Postgres };
+
+    Backend backend = Backend::Sqlite;
+    QString path;  // SQLite file
+    QString host;
+    int port = -1;  // -1: the driver's default
+    QString user;
+    QString password;
+    QString database;
+
+    // Throws OperationError (the Chinese text) for a setting of neither form.
+    static RecordUrl parse(const QString& text);
+    // ~/.local/share/kelvaro/record.sqlite (the user's data folder).
+    static QString defaultSqlitePath();
+    static QString defaultUrl() { return QStringLiteral("sqlite:") + defaultSqlitePath(); }
+
+    // The place for messages: the file, or user@host:port/database without the password.
+    QString displayText() const;
+    bool isPostgres() const { return backend == Backend::Postgres; }
+};
+
+}  // namespace kv

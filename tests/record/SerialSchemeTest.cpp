@@ -1,0 +1,72 @@
+#include <gtest/gtest.h>
+
+#include "core/OperationError.h"
+#include "record/RecordUrl.h"
+#include "record/SerialScheme.h"
+#include "tests/support/QtPrinters.h"
+
+namespace kv::test {
+namespace {
+
+using F = SerialScheme::Format;
+
+struct BytesCase {
+    F format;
+    int width;
+    qint64 value;
+    QByteArray bytes;  // empty: refused
+};
+
+TEST(SerialSchemeTest, BytesForEachFormatAndWidthLimit) {
+    const BytesCase cases[] = {
+        {F::BinaryLittleEndian, 4, 0x12345678, QByteArray::fromHex("78563412")},
+        {F::BinaryBigEndian, 4, 0x12345678, QByteArray::fromHex("12345678")},
+        {F::BinaryLittleEndian, 2, 0xFFFF, QByteArray::fromHex("FFFF")},
+        {F::BinaryLittleEndian, 2, 0x10000, {}},
+        {F::BinaryBigEndian, 8, 0x7FFFFFFFFFFFFFFF, QByteArray::fromHex("7FFFFFFFFFFFFFFF")},
+        {F::DecimalText, 6, 4711, "004711"},
+        {F::DecimalText, 3, 1000, {}},
+        {F::HexText, 4, 0xBEE, "0BEE"},
+        {F::HexText, 2, 0x100, {}},
+        {F::DecimalText, 4, -1, {}},
+    };
+    for (const BytesCase& c : cases) {
+        SerialScheme scheme{QStringLiteral("n"), 0, 1, c.width, c.format};
+        EXPECT_EQ(scheme.bytesFor(c.value), c.bytes)
+            << SerialScheme::formatName(c.format).toStdString() << " " << c.width << " " << c.value;
+    }
+}
+
+TEST(RecordUrlTest, ParsesBothBackendsAndRefusesOthers) {
+    const RecordUrl file = RecordUrl::parse(QStringLiteral("sqlite:/var/lib/line/record.db"));
+    EXPECT_FALSE(file.isPostgres());
+    EXPECT_EQ(file.path, u"/var/lib/line/record.db");
+    EXPECT_EQ(RecordUrl::parse(QStringLiteral("sqlite:")).path, RecordUrl::defaultSqlitePath());
+    EXPECT_TRUE(RecordUrl::defaultSqlitePath().endsWith(u"/kelvaro/record.sqlite"));
+
+    const RecordUrl tcp =
+        RecordUrl::parse(QStringLiteral("postgresql://op:s3cret@db.line:6543/prod"));
+    EXPECT_EQ(std::tuple(tcp.host, tcp.port, tcp.user, tcp.password, tcp.database),
+              std::tuple(QStringLiteral("db.line"), 6543, QStringLiteral("op"),
+                         QStringLiteral("s3cret"), QStringLiteral("prod")));
+    EXPECT_EQ(tcp.displayText(), u"postgresql://op@db.line:6543/prod");  // no password
+
+    const RecordUrl socket =
+        RecordUrl::parse(QStringLiteral("postgresql:///prod?host=/tmp/x&port=5433"));
+    EXPECT_EQ(std::tuple(socket.host, socket.port, socket.database),
+              std::tuple(QStringLiteral("/tmp/x"), 5433, QStringLiteral("prod")));
+
+    for (const char* bad :
+         {"mysql://h/db", "postgresql://h", "record.sqlite", "postgresql:///db?port=x"}) {
+        try {
+            RecordUrl::parse(QString::fromLatin1(bad));
+            ADD_FAILURE() << bad;
+        } catch (const OperationError& e) {
+            EXPECT_EQ(e.text(),
+                      QStringLiteral("生产记录数据库地址无效：") + QString::fromLatin1(bad));
+        }
+    }
+}
+
+}  // namespace
+}  // namespace kv::test
