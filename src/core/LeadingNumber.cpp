@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "core/LeadingNumber.h"
 
 #include <limits>
