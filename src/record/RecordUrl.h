@@ -9,7 +9,9 @@ namespace kv {
 //   sqlite:PATH                        (sqlite: alone is the default file)
 //   postgresql://USER:PASSWORD@HOST:PORT/DATABASE
 //   postgresql:///DATABASE?host=/run/socket-folder&port=5433&user=NAME
-// A host that starts with "/" is the folder of the server's Unix socket.
+// A host that starts with "/" is the folder of the server's Unix socket. The
+// password may also be given as ?password=; without one, the driver takes it
+// from PGPASSWORD or the password file (PGPASSFILE, else ~/.pgpass).
 struct RecordUrl {
     enum class Backend { Sqlite, Postgres };
 
@@ -29,6 +31,12 @@ struct RecordUrl {
 
     // The place for messages: the file, or user@host:port/database without the password.
     QString displayText() const;
+    // A setting as typed, with any password replaced by "***": for messages
+    // about a setting that may not even parse.
+    static QString redacted(const QString& text);
+    // The setting without its password, for storing: the password comes from
+    // PGPASSWORD or the password file (~/.pgpass, PGPASSFILE) instead.
+    static QString withoutPassword(const QString& text);
     bool isPostgres() const { return backend == Backend::Postgres; }
 };
 

@@ -93,12 +93,13 @@ namespace {
 TEST(CliEndToEndGang, AnUnreachableRecordStartsNoSocket) {
     SimProcess sim({"--model", "ATMEGA8"});
     CliProcess cli;
-    EXPECT_EQ(cli.run({"--json", "--record", "postgresql://nobody@127.0.0.1:1/none", "gang",
+    EXPECT_EQ(cli.run({"--json", "--record", "postgresql://nobody:s3cret@127.0.0.1:1/none", "gang",
                        "--ports", sim.pts(), "erase"}),
               5)
         << cli.rawOutput().toStdString();
     EXPECT_EQ(cli.lines().size(), 1);
     EXPECT_FALSE(cli.result()["message"].toString().isEmpty());
+    EXPECT_FALSE(cli.rawOutput().contains("s3cret")) << "a password in a message";
     EXPECT_EQ(sim.transcript(), "");
 }
 

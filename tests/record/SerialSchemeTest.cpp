@@ -69,6 +69,50 @@ TEST(RecordUrlTest, ParsesBothBackendsAndRefusesOthers) {
                       QStringLiteral("生产记录数据库地址无效：") + QString::fromLatin1(bad));
         }
     }
+
+    // SQLite's names for a database in memory or a temporary one keep nothing.
+    EXPECT_EQ(RecordUrl::parse(QStringLiteral("sqlite:file:/var/lib/r.db")).path, u"/var/lib/r.db");
+    for (const char* nothing :
+         {"sqlite::memory:", "sqlite:file:rec?mode=memory",
+          "sqlite:file::memory:", "sqlite:file:?cache=shared", "sqlite:file:/x/r.db?vfs=memdb"}) {
+        try {
+            RecordUrl::parse(QString::fromLatin1(nothing));
+            ADD_FAILURE() << nothing;
+        } catch (const OperationError& e) {
+            EXPECT_EQ(e.text(),
+                      QStringLiteral("生产记录数据库地址 %1 不会保存任何记录，请给出文件路径。")
+                          .arg(QString::fromLatin1(nothing)));
+        }
+    }
+
+    // A password is never shown, nor stored with the setting.
+    struct Secret {
+        const char* given;
+        const char* shown;
+        const char* stored;
+    };
+    for (const Secret& s : {
+             Secret{"postgresql://op:s3cret@db.line:6543/prod",
+                    "postgresql://op:***@db.line:6543/prod", "postgresql://op@db.line:6543/prod"},
+             Secret{"postgresql:///prod?host=/tmp/x&password=s3cret&user=op",
+                    "postgresql:///prod?host=/tmp/x&password=***&user=op",
+                    "postgresql:///prod?host=/tmp/x&user=op"},
+             Secret{"postgresql:///prod?password=s3cret", "postgresql:///prod?password=***",
+                    "postgresql:///prod"},
+             Secret{"sqlite:/srv/op:x@y.db", "sqlite:/srv/op:x@y.db", "sqlite:/srv/op:x@y.db"},
+         }) {
+        EXPECT_EQ(RecordUrl::redacted(QString::fromLatin1(s.given)), QString::fromLatin1(s.shown));
+        EXPECT_EQ(RecordUrl::withoutPassword(QString::fromLatin1(s.given)),
+                  QString::fromLatin1(s.stored));
+    }
+    EXPECT_EQ(RecordUrl::parse(QStringLiteral("postgresql:///prod?password=s3cret")).password,
+              u"s3cret");
+    try {
+        RecordUrl::parse(QStringLiteral("postgresql://op:s3cret@h:99999/prod"));
+        ADD_FAILURE() << "port 99999";
+    } catch (const OperationError& e) {
+        EXPECT_FALSE(e.text().contains(u"s3cret")) << e.text().toStdString();
+    }
 }
 
 }  // namespace

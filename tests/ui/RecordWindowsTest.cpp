@@ -15,6 +15,7 @@
 #include <QToolButton>
 
 #include "app/PassRecorder.h"
+#include "app/RecordConnection.h"
 #include "record/RecordStore.h"
 #include "tests/support/QtPrinters.h"
 #include "tests/support/ThrownText.h"
@@ -209,6 +210,16 @@ TEST_F(RecordSettingsDialogTest, OkStoresWhatTheWindowAndTheCommandLineRead) {
     EXPECT_EQ(policy.station, "line-7");
     EXPECT_TRUE(policy.allowUnrecorded);
     EXPECT_EQ(settings.read(kSection, RecordPolicy::allowKey()), "1");
+
+    // A password never reaches the settings file; the user is told where it goes.
+    ui::RecordSettingsDialog again(settings, prompts);
+    again.database()->setText(QStringLiteral("postgresql://op:s3cret@db.line/prod"));
+    again.accept();
+    EXPECT_EQ(again.result(), QDialog::Accepted);
+    EXPECT_EQ(RecordPolicy::fromSettings(settings).url, "postgresql://op@db.line/prod");
+    EXPECT_FALSE(fileBytes().contains("s3cret"));
+    ASSERT_EQ(prompts.warnings.size(), 1);
+    EXPECT_EQ(prompts.warnings[0].second, RecordConnection::passwordNotStored());
 }
 
 }  // namespace
