@@ -85,25 +85,58 @@ TEST(RecordUrlTest, ParsesBothBackendsAndRefusesOthers) {
         }
     }
 
-    // A password is never shown, nor stored with the setting.
+    // A password is never shown, nor stored with the setting, in any of the
+    // shapes an address can take; what is stored is the same address.
     struct Secret {
         const char* given;
         const char* shown;
         const char* stored;
+        const char* password;  // as connected with
+        const char* database;
     };
     for (const Secret& s : {
              Secret{"postgresql://op:s3cret@db.line:6543/prod",
-                    "postgresql://op:***@db.line:6543/prod", "postgresql://op@db.line:6543/prod"},
+                    "postgresql://op:***@db.line:6543/prod", "postgresql://op@db.line:6543/prod",
+                    "s3cret", "prod"},
              Secret{"postgresql:///prod?host=/tmp/x&password=s3cret&user=op",
                     "postgresql:///prod?host=/tmp/x&password=***&user=op",
-                    "postgresql:///prod?host=/tmp/x&user=op"},
+                    "postgresql:///prod?host=/tmp/x&user=op", "s3cret", "prod"},
              Secret{"postgresql:///prod?password=s3cret", "postgresql:///prod?password=***",
-                    "postgresql:///prod"},
-             Secret{"sqlite:/srv/op:x@y.db", "sqlite:/srv/op:x@y.db", "sqlite:/srv/op:x@y.db"},
+                    "postgresql:///prod", "s3cret", "prod"},
+             // The scheme in capitals, the key percent-encoded.
+             Secret{"POSTGRESQL://line:secret42@h/db", "POSTGRESQL://line:***@h/db",
+                    "POSTGRESQL://line@h/db", "secret42", "db"},
+             Secret{"postgresql:///db?%70assword=PW", "postgresql:///db?%70assword=***",
+                    "postgresql:///db", "PW", "db"},
+             Secret{"postgres:///db?pass%77ord=PW&user=u", "postgres:///db?pass%77ord=***&user=u",
+                    "postgres:///db?user=u", "PW", "db"},
+             // "@", "/", "?" and "#" inside the password, unencoded.
+             Secret{"postgresql://u:p@ss/w?d#x@h:5432/db", "postgresql://u:***@h:5432/db",
+                    "postgresql://u@h:5432/db", "p@ss/w?d#x", "db"},
+             Secret{"postgresql://a&password=&u:xyz@h/db", "postgresql://a&password=&u:***@h/db",
+                    "postgresql://a&password=&u@h/db", "xyz", "db"},
+             // password= text that is part of the database's name.
+             Secret{"postgresql://h/db&password=x", "postgresql://h/db&password=x",
+                    "postgresql://h/db&password=x", "", "db&password=x"},
+             Secret{"postgresql://u@h/db%3Fpassword=1?password=pw",
+                    "postgresql://u@h/db%3Fpassword=1?password=***",
+                    "postgresql://u@h/db%3Fpassword=1", "pw", "db?password=1"},
+             Secret{"Postgres://u:p%40ss@[::1]:6543/db", "Postgres://u:***@[::1]:6543/db",
+                    "Postgres://u@[::1]:6543/db", "p@ss", "db"},
+             Secret{"sqlite:/srv/op:x@y.db", "sqlite:/srv/op:x@y.db", "sqlite:/srv/op:x@y.db", "",
+                    ""},
          }) {
-        EXPECT_EQ(RecordUrl::redacted(QString::fromLatin1(s.given)), QString::fromLatin1(s.shown));
-        EXPECT_EQ(RecordUrl::withoutPassword(QString::fromLatin1(s.given)),
-                  QString::fromLatin1(s.stored));
+        SCOPED_TRACE(s.given);
+        const QString given = QString::fromLatin1(s.given);
+        EXPECT_EQ(RecordUrl::redacted(given), QString::fromLatin1(s.shown));
+        const QString stored = RecordUrl::withoutPassword(given);
+        EXPECT_EQ(stored, QString::fromLatin1(s.stored));
+        const RecordUrl url = RecordUrl::parse(given);
+        EXPECT_EQ(url.password, QString::fromLatin1(s.password));
+        EXPECT_EQ(url.database, QString::fromLatin1(s.database));
+        RecordUrl withoutPassword = url;
+        withoutPassword.password.clear();
+        EXPECT_EQ(RecordUrl::parse(stored), withoutPassword) << "read back as stored";
     }
     EXPECT_EQ(RecordUrl::parse(QStringLiteral("postgresql:///prod?password=s3cret")).password,
               u"s3cret");
